@@ -1,0 +1,19 @@
+#pragma once
+// The host's own database connection, used by the direct lookup queries of the windows.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vnd::db {
+
+// Opens the host's connection from a spec "sqlite:PATH" or
+// "postgresql://user:password@host:port/dbname". Throws vnd::Error with a Portuguese
+// message when the spec is malformed or the database cannot be opened. A SQLite file that
+// does not exist is an error too: the host never creates an empty database by accident.
+void openHostDatabase(const QString &spec);
+void closeHostDatabase();
+bool hostDatabaseOpen();
+// The connection (for the calling thread: the user-interface thread).
+QSqlDatabase hostDatabase();
+
+} // namespace vnd::db
