@@ -1,0 +1,45 @@
+#pragma once
+// The database behind the server: one QSqlDatabase connection per thread, opened on first
+// use and closed when the thread ends, so that httplib's worker threads never share one.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+
+namespace vnd::server
+{
+
+enum class Dialect { Sqlite, Postgres };
+
+class Database
+{
+public:
+    // "sqlite:PATH" or "postgresql://user:password@host:port/name".
+    // Throws std::invalid_argument for anything else.
+    explicit Database(const QString &url);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // This thread's connection, opened and configured. Throws DbError when it cannot open.
+    QSqlDatabase connection() const;
+
+    Dialect dialect() const { return m_dialect; }
+    // The SQLite file; empty for PostgreSQL.
+    const QString &sqlitePath() const { return m_path; }
+    // "a IS b" in SQLite, "a IS NOT DISTINCT FROM b" in PostgreSQL: NULL-safe equality.
+    QString nullSafeEquals() const;
+
+private:
+    QSqlDatabase open(const QString &name) const;
+
+    Dialect m_dialect = Dialect::Sqlite;
+    QString m_path;
+    QString m_host, m_user, m_password, m_name;
+    int m_port = 5432;
+    int m_id = 0;
+    static std::atomic<int> s_nextId;
+};
+
+} // namespace vnd::server
