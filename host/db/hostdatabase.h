@@ -6,11 +6,11 @@
 
 namespace vnd::db {
 
-// Opens the host's connection from a spec "sqlite:PATH" or
+// Opens the host's connection from an address "sqlite:PATH" or
 // "postgresql://user:password@host:port/dbname". Throws vnd::Error with a Portuguese
-// message when the spec is malformed or the database cannot be opened. A SQLite file that
+// message when the address is malformed or the database cannot be opened. A SQLite file that
 // does not exist is an error too: the host never creates an empty database by accident.
-void openHostDatabase(const QString &spec);
+void openHostDatabase(const QString &address);
 void closeHostDatabase();
 bool hostDatabaseOpen();
 // The connection (for the calling thread: the user-interface thread).
