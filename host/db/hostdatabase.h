@@ -4,7 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace vnd::db {
+namespace vnd::db
+{
 
 // Opens the host's connection from an address "sqlite:PATH" or
 // "postgresql://user:password@host:port/dbname". Throws vnd::Error with a Portuguese
