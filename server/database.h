@@ -15,9 +15,10 @@ enum class Dialect { Sqlite, Postgres };
 class Database
 {
 public:
-    // "sqlite:PATH" or "postgresql://user:password@host:port/name".
-    // Throws std::invalid_argument for anything else.
-    explicit Database(const QString &url);
+    // "sqlite:PATH" (PATH may be an SQLite URI, "file:PATH?mode=ro") or
+    // "postgresql://user:password@host:port/name". Throws std::invalid_argument for anything
+    // else. A write waits up to busyTimeoutMs for another writer before it fails as busy.
+    explicit Database(const QString &url, int busyTimeoutMs = 10000);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -38,6 +39,7 @@ private:
     QString m_path;
     QString m_host, m_user, m_password, m_name;
     int m_port = 5432;
+    int m_busyTimeoutMs = 10000;
     int m_id = 0;
     static std::atomic<int> s_nextId;
 };
