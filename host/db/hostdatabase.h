@@ -11,6 +11,9 @@ namespace vnd::db
 // "postgresql://user:password@host:port/dbname". Throws vnd::Error with a Portuguese
 // message when the address is malformed or the database cannot be opened. A SQLite file that
 // does not exist is an error too: the host never creates an empty database by accident.
+// The connection only reads: SQLite files are opened read-only, and on PostgreSQL a role that
+// can change any table of the database is refused (the shells' role, vnd42700_retaguarda,
+// may only read what the lookups read).
 void openHostDatabase(const QString &address);
 void closeHostDatabase();
 bool hostDatabaseOpen();
